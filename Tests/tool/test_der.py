@@ -1,0 +1,265 @@
+import base64
+import re
+
+import pytest
+
+CONFIGURATION = """
+[req]
+distinguished_name = name
+x509_extensions = extensions
+string_mask = utf8only
+[name]
+[extensions]
+basicConstraints = critical,CA:TRUE
+keyUsage = critical,digitalSignature
+extendedKeyUsage = clientAuth,1.3.6.1.4.1.311.20.2.2
+subjectKeyIdentifier = hash
+subjectAltName = otherName:1.3.6.1.4.1.311.20.2.3;UTF8:user@domain.example,DNS:host.example,IP:192.0.2.1,RID:1.2.3
+certificatePolicies = 1.2.3.4
+crlDistributionPoints = URI:http://host.example/crl
+"""
+KEYS = {"rsa": ["RSA"], "pss": ["RSA-PSS"], "ec": ["EC", "-pkeyopt", "ec_paramgen_curve:P-256"], "ed25519": ["ED25519"]}
+
+
+@pytest.fixture(scope="module")
+def made(tmp_path_factory):
+    """A folder with certificates, keys and signed messages from openssl, and their DER by name."""
+    import subprocess
+    folder = tmp_path_factory.mktemp("made")
+
+    def openssl(*arguments):
+        subprocess.run(["openssl", *arguments], cwd=folder, check=True, capture_output=True, timeout=60)
+
+    (folder / "cnf").write_text(CONFIGURATION)
+    (folder / "message").write_bytes(b"text" * 5000)
+    for name, algorithm in KEYS.items():
+        openssl("genpkey", "-algorithm", *algorithm, "-out", f"{name}.key")
+        openssl("req", "-x509", "-new", "-key", f"{name}.key", "-config", "cnf", "-utf8", "-days", "30000",
+                "-subj", "/C=CH/O=Exämple/CN=a+serialNumber=7", "-out", f"{name}.pem")
+        openssl("x509", "-in", f"{name}.pem", "-outform", "DER", "-out", f"{name}.cert.der")
+        openssl("pkey", "-in", f"{name}.key", "-outform", "DER", "-out", f"{name}.key.der")
+    signer = ["-signer", "rsa.pem", "-inkey", "rsa.key", "-in", "message", "-outform", "DER", "-nodetach", "-binary"]
+    openssl("cms", "-sign", *signer, "-out", "definite.cms.der")
+    openssl("cms", "-sign", *signer, "-stream", "-out", "indefinite.cms.der")
+    openssl("pkcs8", "-in", "rsa.key", "-topk8", "-nocrypt", "-outform", "DER", "-out", "rsa.p8.der")
+    return folder
+
+
+def elements(tree):
+    """The elements of a JSON tree in the order of their offsets, with their depths."""
+    def walk(nodes, depth):
+        for node in nodes:
+            yield depth, node
+            yield from walk(node.get("children", []), depth + 1)
+    return list(walk(tree["elements"], 0))
+
+
+ASN1PARSE = re.compile(r"\s*(\d+):d=(\d+)\s+hl=(\d+) l=\s*(\d+|inf)\s+(cons|prim): (.*?)\s*(?::|\[HEX DUMP\]|$)")
+OUR_NAMES = {"OBJECT": "OBJECT IDENTIFIER", "UTF8STRING": "UTF8String", "PRINTABLESTRING": "PrintableString",
+             "IA5STRING": "IA5String", "UTCTIME": "UTCTime", "GENERALIZEDTIME": "GeneralizedTime"}
+
+
+def asn1parse(sh, path):
+    for line in sh("openssl", "asn1parse", "-inform", "DER", "-in", path).decode(errors="replace").splitlines():
+        found = ASN1PARSE.match(line)
+        if found is None or found[6] == "EOC":
+            continue
+        name = re.sub(r"cont \[ (\d+) \]", r"[\1]", found[6])
+        yield (int(found[1]), int(found[2]), int(found[3]), found[4], found[5], OUR_NAMES.get(name, name))
+
+
+def test_structure_is_that_of_openssl(tool, sh, made):
+    paths = sorted(made.glob("*.der"))
+    assert len(paths) == 11
+    shown = tool("der", "show", "--json", "--flat", *paths)
+    assert shown.code == 0
+    for path, tree in zip(paths, shown.json["inputs"], strict=True):
+        ours = [(node["offset"], depth, node["headerLength"],
+                 "inf" if node["indefinite"] else str(node["contentLength"]),
+                 "cons" if node["constructed"] else "prim", node["tag"]) for depth, node in elements(tree)]
+        assert ours == list(asn1parse(sh, path)), path.name
+    assert any(node["indefinite"] for tree in shown.json["inputs"] for _, node in elements(tree))
+
+
+def test_every_element_can_be_extracted_by_the_path_that_show_prints(tool, made):
+    path = made / "rsa.cert.der"
+    der = path.read_bytes()
+    lines = tool("der", "show", "--paths", path).text.splitlines()
+    nodes = elements(tool("der", "show", "--json", path).json["inputs"][0])
+    assert len(lines) == len(nodes)
+    for line, (_, node) in list(zip(lines, nodes))[::7]:
+        whole = der[node["offset"]:node["offset"] + node["headerLength"] + node["contentLength"]]
+        place = line.rsplit("@", 1)[1]
+        assert tool("der", "extract", "--path", place, path).out == whole
+        assert tool("der", "extract", "--path", place, "--contents", "--hex", path).text == \
+            whole[node["headerLength"]:].hex() + "\n"
+    # The public key inside its BIT STRING, which openssl finds too.
+    key = next(line for line in lines if "BIT STRING, contains:" in line).rsplit("@", 1)[1] + "/0"
+    assert tool("der", "check", "--as", "RSAPublicKey", stdin=tool("der", "extract", "--path", key, path).out).code == 0
+    assert tool("der", "extract", "--path", key, "--flat", path).code == 1
+
+
+def test_inputs_in_every_form(tool, made):
+    der = (made / "ec.cert.der").read_bytes()
+    (plain,) = tool("der", "show", "--json", made / "ec.cert.der").json["inputs"]
+    for text in der.hex().encode(), b" ".join(b"%02X" % octet for octet in der), (made / "ec.pem").read_bytes():
+        assert tool("der", "show", "--json", stdin=text).json["inputs"][0]["elements"] == plain["elements"]
+    bundle = (made / "ec.pem").read_text() + (made / "ec.key").read_text()
+    first, second = tool("der", "show", "--json", "-", stdin=bundle.encode()).json["inputs"]
+    assert (first["input"], first["label"], second["label"]) == ("standard input#1", "CERTIFICATE", "PRIVATE KEY")
+    assert tool("der", "show", "missing").code == 4
+    assert tool("der", "show", stdin=b"").code == 3
+    assert tool("der", "show", "--binary", stdin=b"30 00").code == 3
+    assert tool("der", "show", stdin=b"30 00").text == "0  2+0   SEQUENCE\n"
+
+
+UUID = 0xf81d4fae7dec11d0a76500a0c91e6bf6  # X.667, the example of clause 7
+
+
+def base128(number):
+    digits = [number & 127]
+    while number := number >> 7:
+        digits.insert(0, number & 127 | 128)
+    return bytes(digits).hex()
+
+
+VALUES = [
+    ("02 01 80", "INTEGER", "-128"), ("02 08 7FFFFFFFFFFFFFFF", "INTEGER", "9223372036854775807"),
+    ("02 09 00FFFFFFFFFFFFFFFF", "INTEGER", None), ("0A 01 05", "ENUMERATED", "5"), ("02 00", "INTEGER", None),
+    ("06 03 88 37 03", "OBJECT IDENTIFIER", "2.999.3"), ("06 03 2A 83 00", "OBJECT IDENTIFIER", "1.2.384"),
+    ("06 02 2A 83", "OBJECT IDENTIFIER", None),
+    ("06 14 69" + base128(UUID), "OBJECT IDENTIFIER", f"2.25.{UUID}"),
+    ("06 14 69 84" + "80" * 17 + "00", "OBJECT IDENTIFIER", None),
+    ("0C 05 4A C3 BC 72 67", "UTF8String", "Jürg"), ("0C 02 C3 28", "UTF8String", None),
+    ("1E 04 00 4A 20 AC", "BMPString", "J€"), ("14 02 4A FC", "T61String", "Jü"), ("1C 04 00 01 F6 00", "UniversalString", "😀"),
+    ("17 0D 3439313233313233353935395A", "UTCTime", "2049-12-31 23:59:59 UTC"),
+    ("17 0D 3530303130313030303030305A", "UTCTime", "1950-01-01 00:00:00 UTC"),
+    ("18 0A 32303439313233313233", "GeneralizedTime", "2049-12-31 23:00:00 local time"),
+    ("17 0D 3439313333313233353935395A", "UTCTime", None),
+    ("01 01 FF", "BOOLEAN", True), ("01 01 00", "BOOLEAN", False), ("82 01 78", "[2]", "x"), ("43 01 01", "[APPLICATION 3]", None),
+    ("DF 81 01 01 00", "[PRIVATE 129]", None),
+]
+
+
+@pytest.mark.parametrize("hex_, tag, value", VALUES, ids=lambda x: str(x))
+def test_values(tool, hex_, tag, value):
+    shown = tool("der", "show", "--json", stdin=hex_.encode())
+    assert shown.code == 0
+    (node,) = shown.json["inputs"][0]["elements"]
+    assert (node["tag"], node.get("value")) == (tag, value)
+    if tag != "BIT STRING":
+        assert hex_.replace(" ", "").lower().endswith(node["hex"])
+
+
+def test_lengths_that_are_not_der_are_marked(tool):
+    text = tool("der", "show", stdin=b"30 80 02 81 01 05 04 00 00 00").text
+    assert text == " 0   2+6~  SEQUENCE\n 2   3+1!    INTEGER  5  05\n 6   2+0     OCTET STRING  (empty)\n"
+
+
+def test_no_text_reaches_the_terminal_that_could_steer_it(tool):
+    shown = tool("der", "show", stdin=bytes.fromhex("0C0A") + b"a\x1b[2J\x0a\x7f\xe2\x80\xae")
+    assert shown.code == 0
+    assert '"a\\x1b[2J\\x0a\\x7f\\xe2\\x80\\xae"' in shown.text
+    assert not any(c in shown.text for c in "\x1b\x7f\u202e")
+
+
+def test_truncated_input_never_passes(tool, made):
+    der = (made / "ec.cert.der").read_bytes()
+    for size in [1, 2, 3, 4, *range(5, len(der), 41), len(der) - 1]:
+        for arguments in ("show",), ("show", "--json"), ("check", "--as", "CSCertificate"), ("extract", "--path", "0"):
+            result = tool("der", *arguments, stdin=b"".join([der[:size]]))
+            assert result.code != 0 and result.err + result.text, (size, arguments)
+    # What is whole before the cut is shown and can be had, but not as if nothing were wrong.
+    version = tool("der", "extract", "--path", "0/0/0", stdin=der[:60])
+    assert (version.code, version.out) == (3, bytes.fromhex("a003020102"))
+    shown = tool("der", "show", stdin=der[:60]).text
+    assert "SEQUENCE, cut off" in shown and "INTEGER  2  02" in shown
+
+
+@pytest.mark.parametrize("hex_, where", [
+    ("30", "offset 0: its length is cut off"), ("3F", "offset 0: its identifier is cut off"),
+    ("30 05 02 01", "offset 0: its contents should have 5 bytes, 2 are left"),
+    ("30 03 02 05 01", "offset 2: its contents should have 5 bytes, 1 are left"),
+    ("30 80 02 01 05", "offset 5: the 00 00 that ends the element at offset 0 is missing"),
+    ("04 80 00 00", "offset 0: a primitive element has an indefinite length"),
+    ("30 89 FFFFFFFFFFFFFFFFFF", "offset 0: its contents should have 18446744073709551615 bytes, 0 are left"),
+    ("3F FFFFFFFFFFFFFFFFFF7F 00", "offset 0: the tag number does not fit 64 bits")])
+def test_faults_say_where(tool, hex_, where):
+    for arguments in ([], ["--json"]):
+        shown = tool("der", "show", *arguments, stdin=hex_.encode())
+        assert (shown.code, shown.err) == (3, f"rzcrypto: standard input: {where}\n")
+
+
+def test_hostile_and_large_inputs(tool, tmp_path):
+    nested = b"\x30\x80" * 100000 + bytes(200000)
+    for arguments in ("show",), ("show", "--json"), ("extract", "--path", "0/0"):
+        result = tool("der", *arguments, stdin=nested)
+        assert result.code == 3
+        assert "offset 200: nested deeper than 100 (--max-depth)" in result.err
+    assert tool("der", "show", "--max-depth", "5", stdin=b"30 02 30 00").code == 0
+    strings = b""
+    for _ in range(60):  # OCTET STRINGs in each other, looked into level by level
+        strings = b"\x04\x84" + len(strings).to_bytes(4, "big") + strings
+    assert tool("der", "show", stdin=strings).code == 0
+    large = b"\x04\x84\x01\x80\x00\x00" + bytes(range(256)) * (0x1800000 // 256)
+    (tmp_path / "large").write_bytes(large)
+    assert tool("der", "extract", "--path", "0", "--contents", "large").out == large[6:]
+    assert len(tool("der", "show", "large").text) < 200
+    assert len(tool("der", "show", "--max-value", "0", "large").text) > 2 * len(large)
+
+
+CHECKS = [
+    # a fault put in: (what is looked for, its replacement), the code, where
+    (b"\xa0\x03\x02\x01\x02", b"\xa0\x03\x04\x01\x02", 419, "TbsCertificate.Version"),
+    (b"\x17\x0d", b"\x13\x0d", 418, "TbsCertificate.Validity.NotBefore"),
+    (b"\x17\x0d2", b"\x17\x0d-", 401, "TbsCertificate.Validity.NotBefore.UtcTime"),
+    (b"\x06\x03\x55\x04\x06", b"\x05\x03\x55\x04\x06", 417, "TbsCertificate.Issuer.RdnSequence[0][0].Type"),
+    (b"\x01\x01\xff", b"\x01\x01\x01", 411, "TbsCertificate.Extensions[0].Critical"),
+    (b"\x06\x03\x55\x1d\x0f", b"\x06\x09\x55\x1d\x0f", 417, "TbsCertificate.Extensions[1].ExtnValue"),
+]
+
+
+def test_check_names_code_and_place(tool, made):
+    der = (made / "rsa.cert.der").read_bytes()
+    for old, new, code, where in CHECKS:
+        assert old in der
+        result = tool("der", "check", "--json", "--as", "CSCertificate", stdin=der.replace(old, new, 1))
+        (fact,) = result.json["checks"]
+        assert (result.code, fact["code"]) == (1, code), where
+        assert where.startswith(fact["component"]) and fact["component"], fact
+        assert der.index(old) - 4 <= fact["offset"] <= der.index(old) + 12, fact
+    whole = tool("der", "check", "--as", "CSCertificate", stdin=der)
+    assert (whole.code, whole.text) == (0, f"standard input: OK, CSCertificate, {len(der)} bytes\n")
+    wrong = tool("der", "check", "--as", "rsaprivatekey", made / "rsa.cert.der")
+    assert wrong.code == 1
+    assert "417 CSResult_UNEXPECTED_ELEMENT at offset 4, Version: another element stands where this one belongs" in wrong.text
+
+
+def test_check_every_type_of_key_and_certificate(tool, made):
+    files = [*made.glob("*.pem"), *made.glob("*.key")]
+    result = tool("der", "check", "--strict", "--json", *files)
+    assert result.code == 0, result.text
+    assert {check["type"] for check in result.json["checks"]} == {"CSCertificate", "CSPrivateKeyInfo"}
+    pkcs1 = tool("der", "extract", "--path", "0/2/0", made / "rsa.p8.der").out
+    pem = b"-----BEGIN RSA PRIVATE KEY-----\n" + base64.encodebytes(pkcs1) + b"-----END RSA PRIVATE KEY-----\n"
+    assert "OK, CSRSAPrivateKey" in tool("der", "check", stdin=pem).text
+
+
+def test_strict_check_wants_der_and_nothing_after_it(tool):
+    for hex_, note in ("02 01 05 00", "1 more byte after it"), ("02 81 01 05", "not DER"), ("31 80 05 00 00 00", "not DER"):
+        type_ = "CSASNInteger" if hex_.startswith("02") else "attributevalues"
+        lenient = tool("der", "check", "--as", type_, stdin=hex_.encode())
+        assert lenient.code == 0 and note in lenient.text
+        assert tool("der", "check", "--strict", "--as", type_, stdin=hex_.encode()).code == 1
+    assert tool("der", "check", "--strict", "--as", "boolean", stdin=b"01 01 FF").code == 0
+    assert tool("der", "check", "--as", "boolean", stdin=b"01 01 01").code == 1
+
+
+def test_usage(tool):
+    for arguments in (["der"], ["der", "check", "--as", "nonsense"], ["der", "extract"], ["der", "extract", "--path", "0//1"],
+                      ["der", "extract", "--path", "-1"], ["der", "show", "--max-depth", "0"]):
+        assert tool(*arguments, stdin=b"30 00").code == 2, arguments
+    unknown = tool("der", "check", stdin=b"30 00")
+    assert unknown.code == 3 and "--as TYPE" in unknown.err
+    for verb in "show", "check", "extract":
+        assert "rzcrypto der " + verb in tool("der", verb, "--help").text
